@@ -235,6 +235,22 @@ private Q_SLOTS:
         QCOMPARE(listed.err, refused.err);
     }
 
+    // A password in the server address never shows in what the user reads.
+    void serverPasswordIsMasked()
+    {
+        const quint16 closedPort = m_server->port();
+        m_server.reset();
+        m_server = std::make_unique<LoopbackServer>();
+        m_localAddress = QStringLiteral("http://alice:secret@127.0.0.1:%1/v1").arg(closedPort);
+        const ProgramRun refused = run({QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("local"),
+                                        QStringLiteral("--model"), QStringLiteral("m"), QStringLiteral("hi")});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(refused.err),
+                 QStringLiteral("Cannot reach http://alice:***@127.0.0.1:%1/v1: connection refused. Is the server "
+                                "running?\n")
+                     .arg(closedPort));
+    }
+
     void modelsOfTheLocalServer()
     {
         m_server->enqueue(ScriptedResponse::withBody(
