@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(stored.exitCode, 0);
         QCOMPARE(KeychainHelper::load(KeychainHelper::geminiAccount), QStringLiteral("cli-key-é"));
 
-        m_server->enqueue(ScriptedResponse::withBody(200, geminiEvent("Hello") + geminiEvent(", world"), 3));
+        m_server->enqueue(ScriptedResponse::withBody(200, geminiEvent("Hello") + geminiEvent(", world") + geminiFinish(), 3));
         ProgramRun asked = run({QStringLiteral("ask"), QStringLiteral("--model"), QStringLiteral("gemini-x"),
                                 QStringLiteral("say"), QStringLiteral("hello")});
         QVERIFY2(asked.exitCode == 0, asked.err.constData());
@@ -100,7 +100,9 @@ private Q_SLOTS:
                                           << QStringLiteral("Unknown provider");
         QTest::newRow("nothing to send") << QStringList{"ask", "  "} << 0 << 2 << QStringLiteral("Nothing to send");
         QTest::newRow("unreadable image") << QStringList{"ask", "--image", "/nonexistent.png"} << 0 << 2
-                                          << QStringLiteral("Could not read the image");
+                                          << QStringLiteral("Cannot attach \u201cnonexistent.png\u201d: the file does not exist.");
+        QTest::newRow("a device as image") << QStringList{"ask", "--image", "/dev/zero", "hi"} << 0 << 2
+                                           << QStringLiteral("it is not a regular file");
     }
 
     void askFailuresGoToStandardError()
@@ -259,6 +261,22 @@ private Q_SLOTS:
         QCOMPARE(listed.err, refused.err);
     }
 
+    // A password in the server address never shows in what the user reads.
+    void serverPasswordIsMasked()
+    {
+        const quint16 closedPort = m_server->port();
+        m_server.reset();
+        m_server = std::make_unique<LoopbackServer>();
+        m_localAddress = QStringLiteral("http://alice:secret@127.0.0.1:%1/v1").arg(closedPort);
+        const ProgramRun refused = run({QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("local"),
+                                        QStringLiteral("--model"), QStringLiteral("m"), QStringLiteral("hi")});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(refused.err),
+                 QStringLiteral("Cannot reach http://alice:***@127.0.0.1:%1/v1: connection refused. Is the server "
+                                "running?\n")
+                     .arg(closedPort));
+    }
+
     void modelsOfTheLocalServer()
     {
         m_server->enqueue(ScriptedResponse::withBody(
@@ -272,6 +290,28 @@ private Q_SLOTS:
         QCOMPARE(stored.stringList(Preferences::cachedLocalModels), (QStringList{"llama3.2:latest", "qwen3:8b"}));
         QVERIFY(!stored.contains(Preferences::cachedOpenRouterModels));
         QCOMPARE(run({QStringLiteral("models"), QStringLiteral("--provider"), QStringLiteral("gemini")}).exitCode, 2);
+    }
+
+    // A list whose every entry is unusable (ids that are numbers, null, empty) is no list.
+    void modelsWithoutUsableEntriesFail()
+    {
+        m_server->enqueue(ScriptedResponse::withBody(200, R"({"data":[{"id":7},{"id":null},{"id":""},{}]})", 0, 0,
+                                                     "application/json"));
+        const ProgramRun listed = run({QStringLiteral("models"), QStringLiteral("--provider"), QStringLiteral("local")});
+        QCOMPARE(listed.exitCode, 1);
+        QVERIFY(listed.out.isEmpty());
+        QVERIFY2(listed.err.contains("The server listed no usable models."), listed.err.constData());
+    }
+
+    // An answer that cannot be written stops, and says so.
+    void askIntoAFullDiskFails()
+    {
+        QVERIFY(KeychainHelper::save(KeychainHelper::geminiAccount, QStringLiteral("key")));
+        m_server->enqueue(eventStream(answerEvents(EventDialect::Gemini, {"Lost ", "answer"}, true), 0));
+        const ProgramRun asked = runProgram({QStringLiteral("ask"), QStringLiteral("hi")}, environment(), {},
+                                            QStringLiteral("/dev/full"));
+        QCOMPARE(asked.exitCode, 1);
+        QVERIFY2(asked.err.contains("cannot write to standard output: No space left on device"), asked.err.constData());
     }
 };
 

@@ -1,10 +1,12 @@
 #include "llm/GeminiRequest.h"
 #include "llm/OpenRouterRequest.h"
+#include "llm/ServerAddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 QJsonObject parsed(const ProviderRequest &request)
@@ -137,6 +139,44 @@ private Q_SLOTS:
             parsed(geminiRequest({}, {}, model, {{}, QStringLiteral("q"), std::nullopt, {}})).value("generationConfig").toObject();
         const QJsonObject thoughts{{"includeThoughts", true}};
         QCOMPARE(generation.value("thinkingConfig").toObject(), asked ? thoughts : QJsonObject());
+    }
+
+    // What the user reads about a server address: never its password, and a
+    // word when a secret would cross the network in the clear.
+    void serverAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("sendsKey");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("warning"); // the host it names; empty: none
+        QTest::newRow("password on this machine") << "http://alice:secret@127.0.0.1:1/v1" << false
+                                                  << "http://alice:***@127.0.0.1:1/v1" << "";
+        QTest::newRow("encoded password elsewhere") << "http://bob:p%40ss@gpu.lan:8080/v1" << false
+                                                    << "http://bob:***@gpu.lan:8080/v1" << "gpu.lan";
+        QTest::newRow("key over http elsewhere") << "http://192.168.1.20:11434/v1" << true
+                                                 << "http://192.168.1.20:11434/v1" << "192.168.1.20";
+        QTest::newRow("key to localhost") << "http://localhost:11434/v1" << true << "http://localhost:11434/v1" << "";
+        QTest::newRow("key to IPv6 loopback") << "http://[::1]:8080/v1" << true << "http://[::1]:8080/v1" << "";
+        QTest::newRow("nothing secret over http") << "http://gpu.lan/v1" << false << "http://gpu.lan/v1" << "";
+        QTest::newRow("key and password over https")
+            << "https://alice:secret@gpu.lan/v1" << true << "https://alice:***@gpu.lan/v1" << "";
+    }
+
+    void serverAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, sendsKey);
+        QFETCH(QString, shown);
+        QFETCH(QString, warning);
+        QCOMPARE(ServerAddress::shown(address), shown);
+        const QString said = ServerAddress::plainHttpWarning(address, sendsKey);
+        QCOMPARE(said.isEmpty(), warning.isEmpty());
+        QVERIFY2(said.contains(warning), qPrintable(said));
+        // Qt's own error texts write the address back decoded.
+        const QUrl url(address);
+        const QString error = QStringLiteral("Error transferring %1 - server replied").arg(url.toString());
+        if (!url.password().isEmpty())
+            QVERIFY(!ServerAddress::masked(error, address).contains(url.password(QUrl::FullyEncoded)));
     }
 };
 
