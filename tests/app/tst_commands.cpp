@@ -7,13 +7,55 @@
 
 #include "ProgramRun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
-// The headless commands of the real program, against the loopback provider and the session keyring.
+namespace {
+
+struct Printed
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// `tarnwick history` as a user runs it, on files written by hand.
+Printed runTarnwick(const QStringList &arguments)
+{
+    const ProgramRun run = runProgram(arguments);
+    return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
+}
+
+void writeHistory(const IsolatedHome &home, const QByteArray &bytes)
+{
+    const QString folder = home.dataHome() + QStringLiteral("/Tarnwick");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/conversations.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Older first in the file; an image, lower-case id, plain slashes, members in
+// any order, an answer cut short with its error.
+const char *const kHandWritten = R"([
+ {"id": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "title": "Explain quicksort", "date": 600000000.25,
+  "messages": [
+   {"role": "user", "content": "Explain quicksort", "imageMIME": "image/png", "imageData": "iVBORw0KGgo="},
+   {"imageMIME": "image\/png", "content": "Pick a **pivot**.\n\n```py\nsort(a)\n```", "role": "assistant",
+    "error": "The connection was cut."}]},
+ {"messages": [], "date": 700000000, "title": "Second\nline", "id": "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"}
+])";
+
+} // namespace
+
+// The headless commands of the real program, against the loopback provider,
+// the session keyring and history files written by hand.
 class TestCommands : public QObject
 {
     Q_OBJECT
@@ -103,6 +145,11 @@ private Q_SLOTS:
                                           << QStringLiteral("Cannot attach \u201cnonexistent.png\u201d: the file does not exist.");
         QTest::newRow("a device as image") << QStringList{"ask", "--image", "/dev/zero", "hi"} << 0 << 2
                                            << QStringLiteral("it is not a regular file");
+        QTest::newRow("no key") << QStringList{"ask", "--provider", "OpenRouter", "hi"} << 0 << 1
+                                << QStringLiteral("No API key set for OpenRouter. Open Settings to configure it.\n");
+        QTest::newRow("a local server without a model")
+            << QStringList{"ask", "--provider", "Local", "hi"} << 0 << 1
+            << QStringLiteral("No model chosen for Local. Open Settings to pick one of the server's models.\n");
     }
 
     void askFailuresGoToStandardError()
@@ -112,12 +159,14 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, error);
         QVERIFY(KeychainHelper::save(KeychainHelper::geminiAccount, QStringLiteral("key")));
+        QVERIFY(KeychainHelper::save(KeychainHelper::openRouterAccount, QString()));
         if (status)
             m_server->enqueue(ScriptedResponse::withBody(status, "{}", 0, 0, "application/json"));
         ProgramRun asked = run(args);
         QCOMPARE(asked.exitCode, exitCode);
         QVERIFY(asked.out.isEmpty());
         QVERIFY2(QString::fromUtf8(asked.err).contains(error), asked.err.constData());
+        QCOMPARE(m_server->requests().size(), status ? 1 : 0);
     }
 
     // An answer that breaks off keeps what came and fails loudly. How each
@@ -136,15 +185,6 @@ private Q_SLOTS:
         QVERIFY2(asked.err.contains("The model is overloaded."), asked.err.constData());
     }
 
-    void askWithoutKeySaysSo()
-    {
-        QVERIFY(KeychainHelper::save(KeychainHelper::openRouterAccount, QString()));
-        ProgramRun asked = run(
-            {QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("OpenRouter"), QStringLiteral("hi")});
-        QCOMPARE(asked.exitCode, 1);
-        QCOMPARE(asked.err, "No API key set for OpenRouter. Open Settings to configure it.\n");
-        QVERIFY(m_server->requests().isEmpty());
-    }
 
     void interruptCancelsTheRequest()
     {
@@ -241,40 +281,22 @@ private Q_SLOTS:
         QVERIFY(request.body.contains("\"model\":\"llama3.2:latest\""));
     }
 
-    void askLocalNeedsAModelAndAServer()
-    {
-        ProgramRun noModel
-            = run({QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("Local"), QStringLiteral("hi")});
-        QCOMPARE(noModel.exitCode, 1);
-        QCOMPARE(noModel.err, "No model chosen for Local. Open Settings to pick one of the server's models.\n");
-
-        m_localAddress = m_server->baseUrl() + QStringLiteral("/v1");
-        m_server.reset();
-        m_server = std::make_unique<LoopbackServer>();
-        ProgramRun refused = run({QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("local"),
-                                  QStringLiteral("--model"), QStringLiteral("m"), QStringLiteral("hi")});
-        QCOMPARE(refused.exitCode, 1);
-        QCOMPARE(QString::fromUtf8(refused.err),
-                 QStringLiteral("Cannot reach %1: connection refused. Is the server running?\n").arg(m_localAddress));
-        ProgramRun listed = run({QStringLiteral("models"), QStringLiteral("--provider"), QStringLiteral("local")});
-        QCOMPARE(listed.exitCode, 1);
-        QCOMPARE(listed.err, refused.err);
-    }
-
-    // A password in the server address never shows in what the user reads.
-    void serverPasswordIsMasked()
+    // A server that refuses is named, with any password in its address masked,
+    // by both commands that reach it.
+    void unreachableServerIsNamedWithoutItsPassword()
     {
         const quint16 closedPort = m_server->port();
-        m_server.reset();
         m_server = std::make_unique<LoopbackServer>();
         m_localAddress = QStringLiteral("http://alice:secret@127.0.0.1:%1/v1").arg(closedPort);
-        const ProgramRun refused = run({QStringLiteral("ask"), QStringLiteral("--provider"), QStringLiteral("local"),
-                                        QStringLiteral("--model"), QStringLiteral("m"), QStringLiteral("hi")});
+        const ProgramRun refused = run({"ask", "--provider", "local", "--model", "m", "hi"});
         QCOMPARE(refused.exitCode, 1);
         QCOMPARE(QString::fromUtf8(refused.err),
                  QStringLiteral("Cannot reach http://alice:***@127.0.0.1:%1/v1: connection refused. Is the server "
                                 "running?\n")
                      .arg(closedPort));
+        const ProgramRun listed = run({"models", "--provider", "local"});
+        QCOMPARE(listed.exitCode, 1);
+        QCOMPARE(listed.err, refused.err);
     }
 
     void modelsOfTheLocalServer()
@@ -313,6 +335,158 @@ private Q_SLOTS:
         QCOMPARE(asked.exitCode, 1);
         QVERIFY2(asked.err.contains("cannot write to standard output: No space left on device"), asked.err.constData());
     }
+
+    void historyListsAndShowsHandWrittenFile()
+    {
+        writeHistory(*m_home, kHandWritten);
+
+        const Printed list = runTarnwick({QStringLiteral("history")});
+        QCOMPARE(list.exitCode, 0);
+        const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(QLatin1String("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\t")), qPrintable(lines.at(0)));
+        QVERIFY(lines.at(0).endsWith(QLatin1String(" ago\tSecond line")));
+        QVERIFY(lines.at(1).startsWith(QLatin1String("E621E1F8-C36C-495A-93FC-0C247A3E6E5F\t")));
+        QVERIFY(lines.at(1).endsWith(QLatin1String("\tExplain quicksort")));
+
+        const Printed show = runTarnwick({QStringLiteral("history"), QStringLiteral("show"),
+                                         QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")});
+        QCOMPARE(show.exitCode, 0);
+        QVERIFY2(show.out.startsWith(QLatin1String("# Explain quicksort\n\n")), qPrintable(show.out));
+        QVERIFY(show.out.contains(QLatin1String("\n## User\n\n[image: image/png, 8 bytes]\n\nExplain quicksort\n")));
+        QVERIFY(show.out.endsWith(QStringLiteral("\n## Assistant\n\nPick a **pivot**.\n\n```py\nsort(a)\n```\n\n"
+                                                 "\u26A0\uFE0F The connection was cut.\n")));
+    }
+
+    void historySearchesAndExports_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        const QString quicksort = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        const QString history = QStringLiteral("history");
+        // The relative date (second field) of search lines is left out.
+        QTest::newRow("search: case, accents, several words")
+            << QStringList{history, QStringLiteral("search"), QStringLiteral("PÍVOT"), QStringLiteral("explain")}
+            << quicksort + QStringLiteral("\tExplain quicksort\tExplain quicksort\n");
+        QTest::newRow("search: nothing found") << QStringList{history, QStringLiteral("search"), QStringLiteral("zebra")}
+                                               << QString();
+        QTest::newRow("export as Markdown") << QStringList{history, QStringLiteral("export"), quicksort}
+                                            << QStringLiteral(R"(# Explain quicksort
+
+    ## User
+
+    ![image](data:image/png;base64,iVBORw0KGgo=)
+
+    Explain quicksort
+
+    ## Assistant
+
+    Pick a **pivot**.
+
+    ```py
+    sort(a)
+    ```
+
+    ⚠️ The connection was cut.
+    )");
+        QTest::newRow("export as JSON")
+            << QStringList{history, QStringLiteral("export"), quicksort.toLower(), QStringLiteral("--format"), QStringLiteral("json")}
+            << QStringLiteral(R"({"id":"%1","title":"Explain quicksort","date":600000000.25,"messages":[)"
+                              R"({"role":"user","content":"Explain quicksort","imageData":"iVBORw0KGgo=","imageMIME":"image\/png"},)"
+                              R"({"role":"assistant","content":"Pick a **pivot**.\n\n```py\nsort(a)\n```","imageMIME":"image\/png",)"
+                              R"("error":"The connection was cut."}]})"
+                              "\n")
+                   .arg(quicksort);
+    }
+
+    void historySearchesAndExports()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        writeHistory(*m_home, kHandWritten);
+        const Printed result = runTarnwick(arguments);
+        QCOMPARE(result.exitCode, 0);
+        QString printed = result.out;
+        if (arguments.at(1) == QLatin1String("search")) {
+            QStringList lines = printed.split(QLatin1Char('\n'));
+            for (QString &line : lines) {
+                QStringList fields = line.split(QLatin1Char('\t'));
+                if (fields.size() > 1)
+                    fields.removeAt(1);
+                line = fields.join(QLatin1Char('\t'));
+            }
+            printed = lines.join(QLatin1Char('\n'));
+        }
+        QCOMPARE(printed, out);
+    }
+
+    void historyReportsProblems_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        const QStringList list{QStringLiteral("history")};
+        QTest::newRow("no history yet") << QByteArray() << list << 0 << QString();
+        QTest::newRow("unreadable file") << QByteArray("[{\"id\":") << list << 1 << QStringLiteral("cannot read");
+        QTest::newRow("unknown id") << QByteArray(kHandWritten)
+                                    << QStringList{QStringLiteral("history"), QStringLiteral("show"),
+                                                   QStringLiteral("11111111-2222-3333-4444-555555555555")}
+                                    << 1 << QStringLiteral("no conversation");
+        QTest::newRow("FIFO as the history file") << QByteArray("fifo") << list << 1 << QStringLiteral("not a regular file");
+        QTest::newRow("unknown export format")
+            << QByteArray(kHandWritten)
+            << QStringList{QStringLiteral("history"), QStringLiteral("export"),
+                           QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), QStringLiteral("--format"),
+                           QStringLiteral("pdf")}
+            << 2 << QStringLiteral("usage");
+        QTest::newRow("search without words") << QByteArray() << QStringList{QStringLiteral("history"), QStringLiteral("search")}
+                                              << 2 << QStringLiteral("usage");
+        QTest::newRow("unknown subcommand") << QByteArray() << QStringList{QStringLiteral("history"), QStringLiteral("x")}
+                                            << 2 << QStringLiteral("usage");
+    }
+
+    void historyReportsProblems()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        if (file == "fifo") {
+            const QString folder = m_home->dataHome() + QStringLiteral("/Tarnwick");
+            QDir().mkpath(folder);
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/conversations.json")).constData(), 0600), 0);
+        } else if (!file.isEmpty()) {
+            writeHistory(*m_home, file);
+        }
+        const Printed result = runTarnwick(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    }
+
+    void historyIntoAFullDiskFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString id = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        QTest::newRow("list") << QStringList{QStringLiteral("history")};
+        QTest::newRow("show") << QStringList{QStringLiteral("history"), QStringLiteral("show"), id};
+        QTest::newRow("search") << QStringList{QStringLiteral("history"), QStringLiteral("search"), QStringLiteral("pivot")};
+        QTest::newRow("export") << QStringList{QStringLiteral("history"), QStringLiteral("export"), id};
+        QTest::newRow("export as JSON") << QStringList{QStringLiteral("history"), QStringLiteral("export"), id,
+                                                       QStringLiteral("--format"), QStringLiteral("json")};
+    }
+
+    // A full disk under `> file` must not pass for a written file.
+    void historyIntoAFullDiskFails()
+    {
+        QFETCH(QStringList, arguments);
+        writeHistory(*m_home, kHandWritten);
+        const ProgramRun run = runProgram(arguments, QProcessEnvironment::systemEnvironment(), {}, QStringLiteral("/dev/full"));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot write to standard output: No space left on device"), run.err.constData());
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestCommands)
