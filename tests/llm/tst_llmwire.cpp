@@ -60,7 +60,7 @@ QByteArray geminiPart(const QByteArray &part)
 {
     return "data: {\"candidates\":[{\"content\":{\"parts\":[" + part + "]}}]}";
 }
-}
+} // namespace
 
 class TestLLMWire : public QObject
 {
@@ -74,14 +74,14 @@ private Q_SLOTS:
         QTest::newRow("LF") << QList<QByteArray>{"a\nb\n"} << QStringList{"a", "b"};
         QTest::newRow("CRLF") << QList<QByteArray>{"a\r\nb\r\n"} << QStringList{"a", "b"};
         QTest::newRow("CR alone") << QList<QByteArray>{"a\rb\r"} << QStringList{"a", "b"};
-        QTest::newRow("CR ends one read, LF starts the next") << QList<QByteArray>{"a\r", "\nb\r", "\n"}
-                                                              << QStringList{"a", "b"};
-        QTest::newRow("CR ends one read, CR starts the next") << QList<QByteArray>{"a\r", "\rb\n"}
-                                                              << QStringList{"a", "", "b"};
+        QTest::newRow("CR ends one read, LF starts the next")
+            << QList<QByteArray>{"a\r", "\nb\r", "\n"} << QStringList{"a", "b"};
+        QTest::newRow("CR ends one read, CR starts the next")
+            << QList<QByteArray>{"a\r", "\rb\n"} << QStringList{"a", "", "b"};
         QTest::newRow("blank lines kept") << QList<QByteArray>{"a\n\r\n\nb\n"} << QStringList{"a", "", "", "b"};
         QTest::newRow("last line without terminator") << QList<QByteArray>{"a\r\nla", "st"} << QStringList{"a", "last"};
-        QTest::newRow("one line over many reads") << QList<QByteArray>{"da", "ta", ": ", "x\r", "\n"}
-                                                  << QStringList{"data: x"};
+        QTest::newRow("one line over many reads")
+            << QList<QByteArray>{"da", "ta", ": ", "x\r", "\n"} << QStringList{"data: x"};
         QTest::newRow("characters split across reads")
             << QList<QByteArray>{"\xc3", "\xbc\n\xf0\x9f", "\x8e", "\x89!\r", "\n"} << QStringList{"ü", "🎉!"};
         QTest::newRow("empty reads change nothing") << QList<QByteArray>{"", "a\r", "", "\n", ""} << QStringList{"a"};
@@ -125,47 +125,55 @@ private Q_SLOTS:
             << geminiPart(R"({"text":"hidden","thought":true},{"inlineData":{}},{"text":"a"},)"
                           R"({"text":"","thoughtSignature":"c2ln"},{"text":"b"})")
             << QStringList{"a", "b"} << none << "";
-        QTest::newRow("Gemini: error event after text")
-            << true << text + "\n" + R"(data: {"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})"
-            << QStringList{"t"} << error << "The model is overloaded.";
+        QTest::newRow("Gemini: error event after text") << true
+                                                        << text + "\n"
+                + R"(data: {"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})"
+                                                        << QStringList{"t"} << error << "The model is overloaded.";
         QTest::newRow("Gemini: error event without message")
             << true << QByteArray(R"(data: {"error":{"code":500}})") << QStringList{} << error
             << "The provider reported error 500 and stopped the answer.";
         QTest::newRow("Gemini: blocked prompt")
-            << true << QByteArray(R"(data: {"promptFeedback":{"blockReason":"PROHIBITED_CONTENT"}})") << QStringList{} << error
-            << "Gemini refused the prompt because it touched prohibited content.";
+            << true << QByteArray(R"(data: {"promptFeedback":{"blockReason":"PROHIBITED_CONTENT"}})") << QStringList{}
+            << error << "Gemini refused the prompt because it touched prohibited content.";
         QTest::newRow("Gemini: answer stopped for safety keeps its text first")
-            << true << text + "\n" + R"(data: {"candidates":[{"finishReason":"SAFETY","index":0}]})"
-            << QStringList{"t"} << error << "Gemini stopped the answer because it was flagged by the safety filters.";
+            << true << text + "\n" + R"(data: {"candidates":[{"finishReason":"SAFETY","index":0}]})" << QStringList{"t"}
+            << error << "Gemini stopped the answer because it was flagged by the safety filters.";
         QTest::newRow("Gemini: recitation")
-            << true << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"RECITATION"}]})")
-            << QStringList{"x"} << error << "Gemini stopped the answer because it repeated protected material (recitation).";
+            << true
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"RECITATION"}]})")
+            << QStringList{"x"} << error
+            << "Gemini stopped the answer because it repeated protected material (recitation).";
         QTest::newRow("Gemini: other reason")
             << true << QByteArray(R"(data: {"candidates":[{"finishReason":"OTHER"}]})") << QStringList{} << error
             << "Gemini stopped the answer because of an unspecified reason.";
         QTest::newRow("Gemini: token budget spent on thinking")
-            << true << geminiPart(R"({"text":"plan","thought":true})") + "\n"
-                   + R"(data: {"candidates":[{"content":{"parts":[{"text":""}]},"finishReason":"MAX_TOKENS"}]})"
+            << true
+            << geminiPart(R"({"text":"plan","thought":true})") + "\n"
+                + R"(data: {"candidates":[{"content":{"parts":[{"text":""}]},"finishReason":"MAX_TOKENS"}]})"
             << QStringList{""} << error
             << "Gemini used up its whole token budget before writing any answer. Try again or ask for less.";
         QTest::newRow("Gemini: token limit after some text is a normal end")
             << true << text + "\n" + R"(data: {"candidates":[{"finishReason":"MAX_TOKENS"}]})" << QStringList{"t"}
             << none << "";
         QTest::newRow("Gemini: bare error object after text")
-            << true << text + "\r\n" + R"({"error":{"code":429,"message":"Resource has been exhausted.","status":"RESOURCE_EXHAUSTED"}})"
-            << QStringList{"t"} << error << "Resource has been exhausted.";
-        QTest::newRow("Gemini: bare error spread over lines, braces in its text")
             << true
-            << text + "\n{\n  \"error\": {\n    \"code\": 503,\n    \"message\": \"Overloaded } try later {\",\n"
-                      "    \"status\": \"UNAVAILABLE\"\n  }\n}\n" + text
-            << QStringList{"t"} << error << "Overloaded } try later {";
+            << text + "\r\n"
+                + R"({"error":{"code":429,"message":"Resource has been exhausted.","status":"RESOURCE_EXHAUSTED"}})"
+            << QStringList{"t"} << error << "Resource has been exhausted.";
+        QTest::newRow("Gemini: bare error spread over lines, braces in its text") << true
+                                                                                  << text
+                + "\n{\n  \"error\": {\n    \"code\": 503,\n    \"message\": \"Overloaded } try later {\",\n"
+                  "    \"status\": \"UNAVAILABLE\"\n  }\n}\n"
+                + text << QStringList{"t"} << error << "Overloaded } try later {";
         QTest::newRow("Gemini: bare error inside an array")
-            << true << QByteArray("[{\n  \"error\": {\n    \"code\": 500,\n    \"message\": \"Internal error\"\n  }\n}\n]\n")
+            << true
+            << QByteArray("[{\n  \"error\": {\n    \"code\": 500,\n    \"message\": \"Internal error\"\n  }\n}\n]\n")
             << QStringList{} << error << "Internal error";
         QTest::newRow("Gemini: bare object without error and a cut-off one are skipped")
             << true << "{\"note\": 1}\n" + text + "\n{\"error\": {" << QStringList{"t"} << none << "";
         QTest::newRow("Gemini: normal stop")
-            << true << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"STOP"}]})")
+            << true
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"STOP"}]})")
             << QStringList{"x"} << none << "";
 
         const QByteArray chunk = R"(data: {"choices":[{"delta":{"content":"c"}}]})";
@@ -174,20 +182,20 @@ private Q_SLOTS:
             << "";
         QTest::newRow("OpenRouter: spaces-only payload, null and missing content ignored")
             << false
-            << QByteArray("data:  \t \ndata: {\"choices\":[{\"delta\":{\"content\":null}}]}\ndata: {\"choices\":[{\"delta\":{}}]}\n"
-                   "data: {\"choices\":[]}\n")
+            << QByteArray("data:  \t \ndata: {\"choices\":[{\"delta\":{\"content\":null}}]}\ndata: "
+                          "{\"choices\":[{\"delta\":{}}]}\n"
+                          "data: {\"choices\":[]}\n")
             << QStringList{} << none << "";
         QTest::newRow("OpenRouter: empty content is an empty fragment")
             << false << QByteArray(R"(data: {"choices":[{"delta":{"content":""}}]})") << QStringList{""} << none << "";
         QTest::newRow("OpenRouter: only the first choice")
-            << false << QByteArray(R"(data: {"choices":[{"delta":{"content":"1"}},{"delta":{"content":"2"}}]})") << QStringList{"1"}
-            << none << "";
-        QTest::newRow("OpenRouter: error beside a choice that failed")
-            << false
-            << chunk + "\n"
-                   + R"(data: {"error":{"code":502,"message":"Upstream provider went away"},"choices":[{"delta":{"content":""},"finish_reason":"error"}]})"
-                   "\n" + chunk
-            << QStringList{"c", ""} << error << "Upstream provider went away";
+            << false << QByteArray(R"(data: {"choices":[{"delta":{"content":"1"}},{"delta":{"content":"2"}}]})")
+            << QStringList{"1"} << none << "";
+        QTest::newRow("OpenRouter: error beside a choice that failed") << false
+                                                                       << chunk + "\n"
+                + R"(data: {"error":{"code":502,"message":"Upstream provider went away"},"choices":[{"delta":{"content":""},"finish_reason":"error"}]})"
+                  "\n"
+                + chunk << QStringList{"c", ""} << error << "Upstream provider went away";
         QTest::newRow("OpenRouter: error with only a code")
             << false << QByteArray(R"(data: {"error":{"code":"server_error"}})") << QStringList{} << error
             << "The provider reported error server_error and stopped the answer.";
@@ -211,18 +219,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("fragments");
         QTest::addColumn<QString>("error");
-        const QByteArray chunk = R"(data: {"choices":[{"index":0,"delta":{"content":"c"}}]})" "\n\n";
+        const QByteArray chunk = R"(data: {"choices":[{"index":0,"delta":{"content":"c"}}]})"
+                                 "\n\n";
         QTest::newRow("Ollama error chunk")
-            << chunk + "data: {\"error\":{\"message\":\"model requires more system memory (9.2 GiB) than is available (3.1 GiB)\",\"type\":\"api_error\",\"param\":null,\"code\":null}}" "\n\n"
+            << chunk
+                + "data: {\"error\":{\"message\":\"model requires more system memory (9.2 GiB) than is available (3.1 "
+                  "GiB)\",\"type\":\"api_error\",\"param\":null,\"code\":null}}"
+                  "\n\n"
             << QStringList{"c"} << "model requires more system memory (9.2 GiB) than is available (3.1 GiB)";
-        QTest::newRow("llama.cpp error event")
-            << chunk + R"(error: {"code":500,"message":"the request exceeds the available context size","type":"exceed_context_size_error"})" "\n\n"
-            << QStringList{"c"} << "the request exceeds the available context size";
-        QTest::newRow("vLLM error object in a data line")
-            << chunk + "data: {\"object\":\"error\",\"message\":\"This model's maximum context length is 4096 tokens.\",\"type\":\"BadRequestError\",\"param\":null,\"code\":400}" "\n\n"
-            << QStringList{"c"} << "This model's maximum context length is 4096 tokens.";
-        QTest::newRow("an object field that is no error") << QByteArray(R"(data: {"object":"chat.completion.chunk","choices":[{"delta":{"content":"ok"}}]})")
-                                                          << QStringList{"ok"} << "";
+        QTest::newRow("llama.cpp error event") << chunk
+                + R"(error: {"code":500,"message":"the request exceeds the available context size","type":"exceed_context_size_error"})"
+                  "\n\n" << QStringList{"c"} << "the request exceeds the available context size";
+        QTest::newRow("vLLM error object in a data line") << chunk
+                + "data: {\"object\":\"error\",\"message\":\"This model's maximum context length is 4096 "
+                  "tokens.\",\"type\":\"BadRequestError\",\"param\":null,\"code\":400}"
+                  "\n\n" << QStringList{"c"} << "This model's maximum context length is 4096 tokens.";
+        QTest::newRow("an object field that is no error")
+            << QByteArray(R"(data: {"object":"chat.completion.chunk","choices":[{"delta":{"content":"ok"}}]})")
+            << QStringList{"ok"} << "";
         QTest::newRow("error field that is not JSON") << QByteArray("error: boom\n") + chunk << QStringList{"c"} << "";
     }
 
@@ -249,50 +263,76 @@ private Q_SLOTS:
         QTest::newRow("Gemini thought parts, then text, usage on every event")
             << gemini
             << geminiPart(R"({"text":"Weigh **both**","thought":true})") + "\r\n\r\n"
-                   + R"(data: {"candidates":[{"content":{"parts":[{"text":" options.\n","thought":true}]}}],)"
-                     R"("usageMetadata":{"promptTokenCount":9,"thoughtsTokenCount":40}})" "\r\n\r\n"
-                   + R"(data: {"candidates":[{"content":{"parts":[{"text":"Take the ü"}]},"finishReason":"STOP"}],)"
-                     R"("usageMetadata":{"promptTokenCount":9,"candidatesTokenCount":3,"thoughtsTokenCount":52,)"
-                     R"("totalTokenCount":64}})" "\r\n\r\n"
-            << "Take the ü" << "Weigh **both** options.\n" << LLMUsage{9, 3, 52, std::nullopt};
+                + R"(data: {"candidates":[{"content":{"parts":[{"text":" options.\n","thought":true}]}}],)"
+                  R"("usageMetadata":{"promptTokenCount":9,"thoughtsTokenCount":40}})"
+                  "\r\n\r\n"
+                + R"(data: {"candidates":[{"content":{"parts":[{"text":"Take the ü"}]},"finishReason":"STOP"}],)"
+                  R"("usageMetadata":{"promptTokenCount":9,"candidatesTokenCount":3,"thoughtsTokenCount":52,)"
+                  R"("totalTokenCount":64}})"
+                  "\r\n\r\n"
+            << "Take the ü"
+            << "Weigh **both** options.\n"
+            << LLMUsage{9, 3, 52, std::nullopt};
 
         QTest::newRow("OpenRouter reasoning deltas, details alone, content, then usage with cost")
             << openRouter
             << QByteArray(": OPENROUTER PROCESSING\n\n"
                           R"(data: {"choices":[{"delta":{"role":"assistant","content":"","reasoning":"Step 1",)"
-                          R"("reasoning_details":[{"type":"reasoning.text","text":"Step 1"}]}}]})" "\n\n"
+                          R"("reasoning_details":[{"type":"reasoning.text","text":"Step 1"}]}}]})"
+                          "\n\n"
                           R"(data: {"choices":[{"delta":{"content":"","reasoning":null,)"
-                          R"("reasoning_details":[{"type":"reasoning.summary","summary":", step 2"}]}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"content":"Yes","reasoning":null}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"content":"."},"finish_reason":"stop"}]})" "\n\n"
+                          R"("reasoning_details":[{"type":"reasoning.summary","summary":", step 2"}]}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":"Yes","reasoning":null}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":"."},"finish_reason":"stop"}]})"
+                          "\n\n"
                           R"(data: {"choices":[],"usage":{"prompt_tokens":194,"completion_tokens":1040,)"
                           R"("completion_tokens_details":{"reasoning_tokens":1000},"cost":0.0031,"total_tokens":1234}})"
                           "\n\ndata: [DONE]\n\n")
-            << "Yes." << "Step 1, step 2" << LLMUsage{194, 40, 1000, 0.0031};
+            << "Yes."
+            << "Step 1, step 2" << LLMUsage{194, 40, 1000, 0.0031};
 
         QTest::newRow("local reasoning_content, usage without cost")
             << local
-            << QByteArray(R"(data: {"choices":[{"delta":{"reasoning_content":"Hmm"}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"reasoning":"…"}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"content":"<think>is text here"}}]})" "\n\n"
-                          R"(data: {"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":7}})" "\n\n")
-            << "<think>is text here" << "Hmm…" << LLMUsage{5, 7, 0, std::nullopt};
+            << QByteArray(R"(data: {"choices":[{"delta":{"reasoning_content":"Hmm"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"reasoning":"…"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":"<think>is text here"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[],"usage":{"prompt_tokens":5,"completion_tokens":7}})"
+                          "\n\n")
+            << "<think>is text here"
+            << "Hmm…" << LLMUsage{5, 7, 0, std::nullopt};
 
         QTest::newRow("local think block, blank lines around it dropped")
             << local
-            << QByteArray(R"(data: {"choices":[{"delta":{"content":"\n<think>\n\nA <b> tag, </thinking>"}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"content":" and more.\n</think>\n\n"}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{"content":"\n  Answer </think>"}}]})" "\n\n")
-            << "Answer </think>" << "A <b> tag, </thinking> and more.\n" << LLMUsage{};
+            << QByteArray(R"(data: {"choices":[{"delta":{"content":"\n<think>\n\nA <b> tag, </thinking>"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":" and more.\n</think>\n\n"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":"\n  Answer </think>"}}]})"
+                          "\n\n")
+            << "Answer </think>"
+            << "A <b> tag, </thinking> and more.\n"
+            << LLMUsage{};
 
         QTest::newRow("local answer opening like the tag stays whole")
-            << local << QByteArray(R"(data: {"choices":[{"delta":{"content":" <thin"}}]})" "\n\n"
-                                   R"(data: {"choices":[{"delta":{"content":"g> & <think>"}}]})" "\n\n")
-            << " <thing> & <think>" << "" << LLMUsage{};
+            << local
+            << QByteArray(R"(data: {"choices":[{"delta":{"content":" <thin"}}]})"
+                          "\n\n"
+                          R"(data: {"choices":[{"delta":{"content":"g> & <think>"}}]})"
+                          "\n\n")
+            << " <thing> & <think>"
+            << "" << LLMUsage{};
 
         QTest::newRow("local stream cut inside the thought keeps it as reasoning")
-            << local << QByteArray(R"(data: {"choices":[{"delta":{"content":"<think>half</th"}}]})" "\n\n")
-            << "" << "half</th" << LLMUsage{};
+            << local
+            << QByteArray(R"(data: {"choices":[{"delta":{"content":"<think>half</th"}}]})"
+                          "\n\n")
+            << ""
+            << "half</th" << LLMUsage{};
     }
 
     void reasoningAndUsage()
@@ -316,8 +356,8 @@ private Q_SLOTS:
     {
         const QString whole = QStringLiteral("<think>\nPlan: ünïcode 🎉.\n</think>\n\nThe answer.");
         const auto chunk = [](const QString &text) {
-            return "data: " + jsonText({{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", text}}}}}}})
-                + "\n\n";
+            return "data: "
+                + jsonText({{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", text}}}}}}}) + "\n\n";
         };
         QList<QList<QByteArray>> streams;
         QByteArray perCharacter;
@@ -348,33 +388,44 @@ private Q_SLOTS:
         const QString cut = QStringLiteral("The provider closed the connection before the answer was complete.");
         const QString empty = QStringLiteral("The provider sent an empty answer.");
         const QByteArray text = geminiPart(R"({"text":"t"})") + "\n";
-        const QByteArray chunk = R"(data: {"choices":[{"delta":{"content":"c"}}]})" "\n\n";
-        const QByteArray stop = R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})" "\n\n";
+        const QByteArray chunk = R"(data: {"choices":[{"delta":{"content":"c"}}]})"
+                                 "\n\n";
+        const QByteArray stop = R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})"
+                                "\n\n";
 
         QTest::newRow("Gemini: closed after an event") << gemini << text << QStringList{"t"} << cut;
-        QTest::newRow("Gemini: finished") << gemini << text + R"(data: {"candidates":[{"finishReason":"STOP"}]})"
-                                          << QStringList{"t"} << QString();
+        QTest::newRow("Gemini: finished")
+            << gemini << text + R"(data: {"candidates":[{"finishReason":"STOP"}]})" << QStringList{"t"} << QString();
         QTest::newRow("Gemini: finished without a word")
-            << gemini << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":""}]},"finishReason":"STOP"}]})")
+            << gemini
+            << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":""}]},"finishReason":"STOP"}]})")
             << QStringList{""} << empty;
         QTest::newRow("Gemini: nothing at all") << gemini << QByteArray() << QStringList{} << cut;
         QTest::newRow("OpenRouter: closed after a chunk") << openRouter << chunk << QStringList{"c"} << cut;
         QTest::newRow("OpenRouter: a null finish reason is no end")
-            << openRouter << chunk + R"(data: {"choices":[{"delta":{},"finish_reason":null}]})" << QStringList{"c"} << cut;
-        QTest::newRow("OpenRouter: finish reason, then usage, then close")
-            << openRouter << chunk + stop + R"(data: {"choices":[],"usage":{"total_tokens":3}})" "\n\n"
-            << QStringList{"c"} << QString();
-        QTest::newRow("OpenRouter: [DONE] alone") << openRouter << QByteArray("data: [DONE]\n\n") << QStringList{}
-                                                  << empty;
-        QTest::newRow("Local: only reasoning")
-            << local << R"(data: {"choices":[{"delta":{"reasoning_content":"hmm"}}]})" "\n\n" + stop + "data: [DONE]\n\n"
-            << QStringList{} << empty;
+            << openRouter << chunk + R"(data: {"choices":[{"delta":{},"finish_reason":null}]})" << QStringList{"c"}
+            << cut;
+        QTest::newRow("OpenRouter: finish reason, then usage, then close") << openRouter
+                                                                           << chunk + stop
+                + R"(data: {"choices":[],"usage":{"total_tokens":3}})"
+                  "\n\n" << QStringList{"c"} << QString();
+        QTest::newRow("OpenRouter: [DONE] alone")
+            << openRouter << QByteArray("data: [DONE]\n\n") << QStringList{} << empty;
+        QTest::newRow("Local: only reasoning") << local
+                                               << R"(data: {"choices":[{"delta":{"reasoning_content":"hmm"}}]})"
+                                                  "\n\n"
+                + stop + "data: [DONE]\n\n" << QStringList{}
+                                               << empty;
         QTest::newRow("Local: only tool calls")
             << local
-            << QByteArray(R"(data: {"choices":[{"delta":{"content":null,"tool_calls":[{"index":0,"function":{"name":"f"}}]}}]})" "\n\n"
-                          R"(data: {"choices":[{"delta":{},"finish_reason":"tool_calls"}]})" "\n\n")
+            << QByteArray(
+                   R"(data: {"choices":[{"delta":{"content":null,"tool_calls":[{"index":0,"function":{"name":"f"}}]}}]})"
+                   "\n\n"
+                   R"(data: {"choices":[{"delta":{},"finish_reason":"tool_calls"}]})"
+                   "\n\n")
             << QStringList{} << empty;
-        QTest::newRow("Local: answer and [DONE]") << local << chunk + "data: [DONE]\n\n" << QStringList{"c"} << QString();
+        QTest::newRow("Local: answer and [DONE]") << local << chunk + "data: [DONE]\n\n"
+                                                  << QStringList{"c"} << QString();
     }
 
     void endings()
@@ -398,10 +449,14 @@ private Q_SLOTS:
         const ProviderRequest request = geminiRequest({}, {}, {}, {turns, QStringLiteral("word"), std::nullopt, {}});
         QCOMPARE(request.body,
                  QByteArray(R"({"contents":[)"
-                            R"({"parts":[{"inlineData":{"data":")" + kImageBase64.toLatin1() + R"(","mimeType":"image/webp"}}],"role":"model"},)"
-                            R"({"parts":[{"text":")" + QStringLiteral("Ünïcode ✓").toUtf8() + R"("}],"role":"user"},)"
-                            R"({"parts":[{"text":"word"}],"role":"user"}],)"
-                            R"("generationConfig":{"maxOutputTokens":8192,"temperature":0.9}})"));
+                            R"({"parts":[{"inlineData":{"data":")"
+                            + kImageBase64.toLatin1()
+                            + R"(","mimeType":"image/webp"}}],"role":"model"},)"
+                              R"({"parts":[{"text":")"
+                            + QStringLiteral("Ünïcode ✓").toUtf8()
+                            + R"("}],"role":"user"},)"
+                              R"({"parts":[{"text":"word"}],"role":"user"}],)"
+                              R"("generationConfig":{"maxOutputTokens":8192,"temperature":0.9}})"));
     }
 
     // The new message's parts: image first when attached, then its text.
@@ -425,7 +480,9 @@ private Q_SLOTS:
         const QList<LLMTurn> turns = {{QStringLiteral("user"), QString(), kImage}};
 
         const QJsonArray contents =
-            parsed(geminiRequest({}, {}, {}, {turns, message, image, QStringLiteral("image/jpeg")})).value("contents").toArray();
+            parsed(geminiRequest({}, {}, {}, {turns, message, image, QStringLiteral("image/jpeg")}))
+                .value("contents")
+                .toArray();
         QCOMPARE(contents.size(), 2);
         QCOMPARE(contents[0].toObject().value("parts").toArray().size(), 1);
         const QJsonArray parts = contents[1].toObject().value("parts").toArray();
@@ -437,7 +494,9 @@ private Q_SLOTS:
         }
 
         const QJsonArray messages =
-            parsed(openRouterRequest({}, {}, {}, {turns, message, image, QStringLiteral("image/jpeg")})).value("messages").toArray();
+            parsed(openRouterRequest({}, {}, {}, {turns, message, image, QStringLiteral("image/jpeg")}))
+                .value("messages")
+                .toArray();
         QCOMPARE(messages.size(), 2);
         const QJsonArray content = messages[1].toObject().value("content").toArray();
         QCOMPARE(content.size(), withImage ? 2 : 1);
@@ -457,8 +516,9 @@ private Q_SLOTS:
                                       {QStringLiteral("model"), QString()},
                                       {QStringLiteral("user"), QStringLiteral("again")},
                                       {QStringLiteral("model"), QString(), kImage}};
-        const QJsonArray contents =
-            parsed(geminiRequest({}, {}, {}, {turns, QStringLiteral("next"), std::nullopt, {}})).value("contents").toArray();
+        const QJsonArray contents = parsed(geminiRequest({}, {}, {}, {turns, QStringLiteral("next"), std::nullopt, {}}))
+                                        .value("contents")
+                                        .toArray();
         QCOMPARE(contents.size(), 5);
         for (const QJsonValue &content : contents) {
             const QJsonArray parts = content.toObject().value("parts").toArray();
@@ -475,8 +535,8 @@ private Q_SLOTS:
         const QList<LLMTurn> turns = {{QStringLiteral("user"), QStringLiteral("q")},
                                       {QStringLiteral("model"), QStringLiteral("a")},
                                       {QStringLiteral("assistant"), QStringLiteral("odd")}};
-        const ProviderRequest request =
-            openRouterRequest({}, {}, QStringLiteral("openai/o3-mini"), {turns, QStringLiteral("next"), std::nullopt, {}});
+        const ProviderRequest request = openRouterRequest({}, {}, QStringLiteral("openai/o3-mini"),
+                                                          {turns, QStringLiteral("next"), std::nullopt, {}});
         QCOMPARE(request.body,
                  QByteArray(R"({"messages":[)"
                             R"({"content":[{"text":"q","type":"text"}],"role":"user"},)"
@@ -503,8 +563,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, model);
         QFETCH(bool, asked);
-        const QJsonObject generation =
-            parsed(geminiRequest({}, {}, model, {{}, QStringLiteral("q"), std::nullopt, {}})).value("generationConfig").toObject();
+        const QJsonObject generation = parsed(geminiRequest({}, {}, model, {{}, QStringLiteral("q"), std::nullopt, {}}))
+                                           .value("generationConfig")
+                                           .toObject();
         const QJsonObject thoughts{{"includeThoughts", true}};
         QCOMPARE(generation.value("thinkingConfig").toObject(), asked ? thoughts : QJsonObject());
     }
@@ -517,17 +578,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sendsKey");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("warning"); // the host it names; empty: none
-        QTest::newRow("password on this machine") << "http://alice:secret@127.0.0.1:1/v1" << false
-                                                  << "http://alice:***@127.0.0.1:1/v1" << "";
-        QTest::newRow("encoded password elsewhere") << "http://bob:p%40ss@gpu.lan:8080/v1" << false
-                                                    << "http://bob:***@gpu.lan:8080/v1" << "gpu.lan";
-        QTest::newRow("key over http elsewhere") << "http://192.168.1.20:11434/v1" << true
-                                                 << "http://192.168.1.20:11434/v1" << "192.168.1.20";
-        QTest::newRow("key to localhost") << "http://localhost:11434/v1" << true << "http://localhost:11434/v1" << "";
-        QTest::newRow("key to IPv6 loopback") << "http://[::1]:8080/v1" << true << "http://[::1]:8080/v1" << "";
-        QTest::newRow("nothing secret over http") << "http://gpu.lan/v1" << false << "http://gpu.lan/v1" << "";
+        QTest::newRow("password on this machine")
+            << "http://alice:secret@127.0.0.1:1/v1" << false << "http://alice:***@127.0.0.1:1/v1"
+            << "";
+        QTest::newRow("encoded password elsewhere")
+            << "http://bob:p%40ss@gpu.lan:8080/v1" << false << "http://bob:***@gpu.lan:8080/v1"
+            << "gpu.lan";
+        QTest::newRow("key over http elsewhere")
+            << "http://192.168.1.20:11434/v1" << true << "http://192.168.1.20:11434/v1"
+            << "192.168.1.20";
+        QTest::newRow("key to localhost") << "http://localhost:11434/v1" << true << "http://localhost:11434/v1"
+                                          << "";
+        QTest::newRow("key to IPv6 loopback") << "http://[::1]:8080/v1" << true << "http://[::1]:8080/v1"
+                                              << "";
+        QTest::newRow("nothing secret over http") << "http://gpu.lan/v1" << false << "http://gpu.lan/v1"
+                                                  << "";
         QTest::newRow("key and password over https")
-            << "https://alice:secret@gpu.lan/v1" << true << "https://alice:***@gpu.lan/v1" << "";
+            << "https://alice:secret@gpu.lan/v1" << true << "https://alice:***@gpu.lan/v1"
+            << "";
     }
 
     void serverAddresses()
