@@ -317,6 +317,35 @@ private Q_SLOTS:
                  QStringLiteral("The provider closed the connection before the answer was complete."));
     }
 
+    // The same when the connection ends inside the chunked framing itself.
+    void cutInsideAChunk_data()
+    {
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<int>("ending");
+        const QByteArray first = "data: {\"choices\":[{\"delta\":{\"content\":\"part\"}}]}\n\n";
+        const QByteArray framed = QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n";
+        QTest::newRow("dropped inside a chunk's data") << framed + "80\r\ndata: {\"cho" << int(Ending::Drop);
+        QTest::newRow("closed inside a chunk-size line") << framed + "8" << int(Ending::Complete);
+        QTest::newRow("closed before the last chunk's line end") << framed + "0\r\n" << int(Ending::Complete);
+    }
+
+    void cutInsideAChunk()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(int, ending);
+        // The chunked framing written by hand, so that it can stop anywhere.
+        ScriptedResponse response = ScriptedResponse::withBody(200, chunks);
+        response.framing = Framing::CloseDelimited;
+        response.headers.append({QByteArray("Transfer-Encoding"), QByteArray("chunked")});
+        response.ending = Ending(ending);
+        m_server->enqueue(response);
+        const StreamOutcome outcome = StreamOutcome::collect(ask(LLMProvider::OpenRouter));
+        QCOMPARE(outcome.fragments, QStringList({"part"}));
+        QCOMPARE(outcome.failedCount, 1);
+        QCOMPARE(outcome.error->errorDescription(),
+                 QStringLiteral("The provider closed the connection before the answer was complete."));
+    }
+
     void cancelClosesTheConnection()
     {
         ScriptedResponse response = ScriptedResponse::withBody(200, geminiEvent("one"));
@@ -748,6 +777,27 @@ private Q_SLOTS:
         QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
         QCOMPARE(outcome.fragments, QStringList{"direct"});
         QVERIFY(proxy.requests().isEmpty());
+    }
+
+    // A server elsewhere is asked through the desktop's proxy, which is given
+    // the whole address and its own credentials; the server's password goes
+    // to the server only.
+    void plainRequestsGoThroughTheProxy()
+    {
+        LoopbackServer proxy;
+        proxy.enqueue(ScriptedResponse::withBody(200, chatChunk("proxied") + "data: [DONE]\n\n"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.port(), QStringLiteral("pat"), QStringLiteral("pw")));
+        qputenv("TARNWICK_LOCAL_BASE_URL", "http://alice:secret@models.example:8080/v1");
+        const StreamOutcome outcome = StreamOutcome::collect(ask(LLMProvider::Local, QString()));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
+        QCOMPARE(outcome.fragments, QStringList{"proxied"});
+        QCOMPARE(proxy.requests().size(), 1);
+        const RecordedRequest &request = proxy.requests().first();
+        QCOMPARE(request.path, "http://models.example:8080/v1/chat/completions");
+        QCOMPARE(request.header("Host"), "models.example:8080");
+        QCOMPARE(request.header("Proxy-Authorization"), "Basic " + QByteArray("pat:pw").toBase64());
+        QCOMPARE(request.header("Authorization"), "Basic " + QByteArray("alice:secret").toBase64());
     }
 
     void catalogue_data()
